@@ -45,8 +45,10 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QNetworkProxy>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <algorithm>
 
 using namespace pelnix;
@@ -1431,6 +1433,9 @@ private slots:
         QTest::addRow("bare line feeds")
             << QByteArray("HTTP/1.1 200 OK\nContent-Length: 2\n\nok") << QByteArray("ok");
         QTest::addRow("closed inside a head") << QByteArray("HTTP/1.1 200 OK\r\nContent-") << QByteArray();
+        QTest::addRow("a head over 64 KiB")
+            << ok + "X-Pad: " + QByteArray(64 * 1024, 'p') + "\r\nContent-Length: 2\r\n\r\nok"
+            << QByteArray();
         QTest::addRow("no HTTP") << QByteArray("SSH-2.0-OpenSSH_9.2\r\n\r\n") << QByteArray();
         QTest::addRow("204") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << QByteArray();
         QTest::addRow("status 600") << QByteArray("HTTP/1.1 600 Odd\r\nContent-Length: 2\r\n\r\nok")
@@ -1485,6 +1490,97 @@ private slots:
         const QByteArray head = proxy.requestHeads.value(target);
         QVERIFY2(head.startsWith("GET " + target.toUtf8() + " HTTP/1.1\r\n"), head.constData());
         QVERIFY2(head.contains("\r\nUser-Agent: Pelnix/"), head.constData());
+    }
+
+    // No user name or password of an address goes out, on the first hop or on a redirect's.
+    void userInformationIsNeverSent_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addRow("first address") << QString();
+        QTest::addRow("a redirect's") << QStringLiteral("/userinfo/redirect");
+    }
+    void userInformationIsNeverSent() {
+        QFETCH(QString, path);
+        peer.routes[QStringLiteral("/userinfo/pic.jpg")] = {200, picture, "image/jpeg"};
+        const QString withUser =
+            QStringLiteral("http://ann:secret@127.0.0.1:%1/userinfo/pic.jpg").arg(peer.port());
+        peer.routes[QStringLiteral("/userinfo/redirect")].location = withUser;
+        QCOMPARE(fetched(path.isEmpty() ? withUser : peer.url(path), PLMediaDownloader::Limits()), picture);
+        const QByteArray head = peer.requestHeads.value(QStringLiteral("/userinfo/pic.jpg"));
+        QVERIFY2(head.startsWith("GET /userinfo/pic.jpg HTTP/1.1\r\n"), head.constData());
+        QVERIFY2(!head.contains("ann") && !head.contains("secret") && !head.contains("Authorization"),
+                 head.constData());
+    }
+
+    // However it trickles, a download ends at its total time bound.
+    void aDownloadEndsAtItsTotalTimeBound() {
+        PLMediaDownloader::Limits limits;
+        limits.maxTotalMs = 300;
+        QElapsedTimer clock;
+        clock.start();
+        QString error;
+        QCOMPARE(fetched(peer.url(QStringLiteral("/held.jpg?total")), limits, 10000, &error), QByteArray());
+        QVERIFY2(error.contains(QLatin1String("time bound")), qPrintable(error));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // A caching proxy carries plain http only: an https address the host's proxy cannot carry is
+    // refused, never sent round it.
+    void anHttpsAddressNeverGoesRoundTheHostsCachingProxy() {
+        MediaPeer proxy;
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpCachingProxy, QStringLiteral("127.0.0.1"), proxy.port()));
+        const auto restore = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+        QString error;
+        QCOMPARE(
+            fetched(QStringLiteral("https://media.test/pic.jpg"), PLMediaDownloader::Limits(), 10000, &error),
+            QByteArray());
+        QVERIFY2(error.contains(QLatin1String("proxy")), qPrintable(error));
+        QCOMPARE(proxy.totalHits(), 0);
+    }
+
+    // Over TLS the download speaks HTTP/2 where the server offers it: nghttpd speaks nothing else, so
+    // the file arrives only over HTTP/2 chosen by ALPN. Skipped where nghttpd is not installed.
+    void http2IsSpokenWhereTheServerOffersIt() {
+        const QString nghttpd = QStandardPaths::findExecutable(QStringLiteral("nghttpd"));
+        if (nghttpd.isEmpty())
+            QSKIP("nghttpd (nghttp2-server) is not installed");
+        QTemporaryDir folder;
+        const auto [certificate, key] = TlsPeer::material(TlsPeer::Certificate::ForThisHost);
+        const QDir root(folder.path());
+        QVERIFY(root.mkdir(QStringLiteral("htdocs")));
+        for (const auto& [name, bytes] :
+             {std::pair{QStringLiteral("cert.pem"), certificate}, std::pair{QStringLiteral("key.pem"), key},
+              std::pair{QStringLiteral("htdocs/pic.jpg"), picture}}) {
+            QFile file(root.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        }
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QProcess server;
+        server.start(nghttpd, {QStringLiteral("--address=127.0.0.1"),
+                               QStringLiteral("--htdocs=") + root.filePath("htdocs"), QString::number(port),
+                               root.filePath("key.pem"), root.filePath("cert.pem")});
+        const auto stop = qScopeGuard([&server] {
+            server.kill();
+            server.waitForFinished();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [port] {
+                QTcpSocket socket;
+                socket.connectToHost(QHostAddress::LocalHost, port);
+                return socket.waitForConnected(100);
+            }(),
+            10000);
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        const auto restore = qScopeGuard([before] { QSslConfiguration::setDefaultConfiguration(before); });
+        QSslConfiguration trusting = before;
+        trusting.addCaCertificate(TlsPeer::authority());
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        QCOMPARE(
+            fetched(QStringLiteral("https://127.0.0.1:%1/pic.jpg").arg(port), PLMediaDownloader::Limits()),
+            picture);
     }
 
     // Opened from a message, a picture three redirects away shows in the viewer.
