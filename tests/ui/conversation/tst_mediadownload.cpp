@@ -4,13 +4,19 @@
 // the cap, bodies without end, drips, redirects to a second peer or to other
 // schemes, chains of redirects up to the limit, relative redirects, interim
 // answers of every code, interim heads without end, redirects with long bodies,
-// certificates that are not trusted), and the
+// certificates that are not trusted, bodies cut by a reset or a TLS cut,
+// a close_notify with the connection held open, compressed bodies and codings
+// nobody can decode, chunk extensions without end, caching and HTTP proxies,
+// answers framed every way, as raw bytes), and the
 // helper's decision tree, folders, album saves and failures with the viewer it
 // opens, with attachments that forge another message's file ID or carry names
 // too long for a file system or holding control characters, and two windows
 // downloading at once, also one attachment.
+#include "CodedBodies.h"
 #include "MediaPeer.h"
 #include "SmartScreensTestWorld.h"
+#include "SocksPeer.h"
+#include "TlsEndPeer.h"
 #include "TlsPeer.h"
 
 #include "core/api/PLAppConfigurations.h"
@@ -39,8 +45,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QNetworkProxy>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <algorithm>
 
 using namespace pelnix;
@@ -61,6 +70,7 @@ public:
                 QLatin1String(name), [this](const platform::Notification& note) {
                     names << note.name;
                     objects << note.object;
+                    userInfos << note.userInfo;
                 });
     }
     ~NotificationLog() {
@@ -71,6 +81,7 @@ public:
 
     QStringList names;
     QVariantList objects;
+    QList<QVariantMap> userInfos;
 
 private:
     QList<NotificationCenter::Token> m_tokens;
@@ -1312,6 +1323,277 @@ private slots:
         QCOMPARE(server.requests, int(kept));
     }
 
+    // ---- how answers end, their codings and their framing
+
+    // A body that runs to the connection's end is whole only when the connection ends in order: a
+    // reset, or the end of a TLS connection without its close_notify, leaves nothing behind; a
+    // close_notify ends the body at once, also while the server holds the TCP connection open.
+    void aBodyIsWholeOnlyWhenItsConnectionEndsInOrder_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("kept");
+        QTest::addRow("plain, closed") << "closed" << true;
+        QTest::addRow("plain, reset") << "reset" << false;
+        QTest::addRow("TLS, close_notify and close") << "notified" << true;
+        QTest::addRow("TLS, close without close_notify") << "cut" << false;
+        QTest::addRow("TLS, close_notify, TCP held open") << "held" << true;
+    }
+    void aBodyIsWholeOnlyWhenItsConnectionEndsInOrder() {
+        QFETCH(QString, how);
+        QFETCH(bool, kept);
+        const QByteArray whole = QByteArray(300000, 'w');
+        MediaPeer::Route route{200, whole.left(150000), "image/jpeg"};
+        route.withoutLength = true;
+        route.reset = how == QLatin1String("reset");
+        peer.routes[QStringLiteral("/ends/") + how] = route;
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        const auto restore = qScopeGuard([before] { QSslConfiguration::setDefaultConfiguration(before); });
+        QSslConfiguration trusting = before;
+        trusting.addCaCertificate(TlsPeer::authority());
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        const auto end = how == QLatin1String("cut")    ? TlsEndPeer::End::CutWithoutCloseNotify
+                         : how == QLatin1String("held") ? TlsEndPeer::End::CloseNotifyHeldOpen
+                                                        : TlsEndPeer::End::CloseNotifyAndClose;
+        TlsEndPeer tls(whole, end);
+        const bool secure =
+            how == QLatin1String("notified") || how == QLatin1String("cut") || how == QLatin1String("held");
+        // Silence would end a body left waiting for the close, long before the rate window does.
+        PLMediaDownloader::Limits limits;
+        limits.silenceMs = 3000;
+        const QByteArray expected = secure ? whole : whole.left(150000);
+        QCOMPARE(
+            fetched(secure ? tls.url(QStringLiteral("/p.jpg")) : peer.url(QStringLiteral("/ends/") + how),
+                    limits),
+            kept ? expected : QByteArray());
+    }
+
+    // Bodies come decoded in every coding a server may put on them, whatever was asked for; a coding
+    // nobody can decode is refused with a message saying so, and nothing of it is kept.
+    void codedBodiesAreDecodedOrRefused_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("kept");
+        const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\n";
+        const auto sized = [](const QByteArray& body) {
+            return "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        };
+        QTest::addRow("identity") << ok + sized(picture) << true;
+        QTest::addRow("Content-Encoding: gzip")
+            << ok + "Content-Encoding: gzip\r\n" + sized(gzipped(picture)) << true;
+        QTest::addRow("Content-Encoding: x-gzip")
+            << ok + "Content-Encoding: x-gzip\r\n" + sized(gzipped(picture)) << true;
+        QTest::addRow("Content-Encoding: deflate")
+            << ok + "Content-Encoding: deflate\r\n" + sized(zlibDeflated(picture)) << true;
+        QTest::addRow("Content-Encoding: deflate, raw")
+            << ok + "Content-Encoding: deflate\r\n" + sized(rawDeflated(picture)) << true;
+        QTest::addRow("Transfer-Encoding: gzip, up to the close")
+            << ok + "Transfer-Encoding: gzip\r\n\r\n" + gzipped(picture) << true;
+        QTest::addRow("Transfer-Encoding: gzip, chunked")
+            << ok + "Transfer-Encoding: gzip, chunked\r\n\r\n" + chunked(gzipped(picture)) << true;
+        QTest::addRow("Content-Encoding: x-unknown, refused")
+            << ok + "Content-Encoding: x-unknown\r\n" + sized(picture) << false;
+        QTest::addRow("Transfer-Encoding: chunked, x-custom, refused")
+            << ok + "Transfer-Encoding: chunked, x-custom\r\n\r\n" + chunked(picture) << false;
+        QTest::addRow("Content-Encoding: gzip, not gzip, refused")
+            << ok + "Content-Encoding: gzip\r\n" + sized(picture) << false;
+    }
+    void codedBodiesAreDecodedOrRefused() {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, kept);
+        const QString path = QStringLiteral("/coded/") + QString::number(qHash(answer));
+        peer.routes[path].raw = answer;
+        QString error;
+        QCOMPARE(fetched(peer.url(path), PLMediaDownloader::Limits(), 10000, &error),
+                 kept ? picture : QByteArray());
+        if (!kept)
+            QVERIFY2(error.contains(QLatin1String("coding")), qPrintable(error));
+    }
+
+    // Answers framed every way a server may frame them, or fail to, as raw bytes: only a whole body
+    // that its framing says is whole, under a 200, is kept.
+    void answersAreKeptOnlyWhenTheirFramingSaysWhole_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("kept");
+        const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+        const QByteArray chunkedHead = ok + "Transfer-Encoding: chunked\r\n\r\n";
+        QTest::addRow("length") << ok + "Content-Length: 5\r\n\r\nhello" << QByteArray("hello");
+        QTest::addRow("length, bytes after it ignored")
+            << ok + "Content-Length: 5\r\n\r\nhelloXYZ" << QByteArray("hello");
+        QTest::addRow("length cut short") << ok + "Content-Length: 9\r\n\r\nhello" << QByteArray();
+        QTest::addRow("chunked, an extension and trailers")
+            << chunkedHead + "5\r\nhello\r\n6;name=value\r\n world\r\n0\r\nChecksum: 1\r\n\r\n"
+            << QByteArray("hello world");
+        QTest::addRow("chunked over a length")
+            << ok + "Content-Length: 100\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n"
+            << QByteArray("ok");
+        QTest::addRow("chunked, cut") << chunkedHead + "5\r\nhel" << QByteArray();
+        QTest::addRow("chunked, no last chunk") << chunkedHead + "2\r\nok\r\n" << QByteArray();
+        QTest::addRow("chunk size no number") << chunkedHead + "zz\r\nok\r\n0\r\n\r\n" << QByteArray();
+        QTest::addRow("chunk size over 64 bits") << chunkedHead + "10000000000000000\r\nok" << QByteArray();
+        QTest::addRow("chunk longer than its size") << chunkedHead + "2\r\nokay\r\n0\r\n\r\n" << QByteArray();
+        QTest::addRow("HTTP/1.0 with no reason, up to the close")
+            << QByteArray("HTTP/1.0 200\r\n\r\nold") << QByteArray("old");
+        QTest::addRow("bare line feeds")
+            << QByteArray("HTTP/1.1 200 OK\nContent-Length: 2\n\nok") << QByteArray("ok");
+        QTest::addRow("closed inside a head") << QByteArray("HTTP/1.1 200 OK\r\nContent-") << QByteArray();
+        QTest::addRow("a head over 64 KiB")
+            << ok + "X-Pad: " + QByteArray(64 * 1024, 'p') + "\r\nContent-Length: 2\r\n\r\nok"
+            << QByteArray();
+        QTest::addRow("no HTTP") << QByteArray("SSH-2.0-OpenSSH_9.2\r\n\r\n") << QByteArray();
+        QTest::addRow("204") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << QByteArray();
+        QTest::addRow("status 600") << QByteArray("HTTP/1.1 600 Odd\r\nContent-Length: 2\r\n\r\nok")
+                                    << QByteArray();
+    }
+    void answersAreKeptOnlyWhenTheirFramingSaysWhole() {
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, kept);
+        const QString path = QStringLiteral("/framed/") + QString::number(qHash(answer));
+        peer.routes[path].raw = answer;
+        QCOMPARE(fetched(peer.url(path), PLMediaDownloader::Limits()), kept);
+    }
+
+    // Chunks of one byte behind 4,000 bytes of extensions, without end: the download ends once the
+    // framing passes its bound over the body, long before the size cap or a rate window could end it.
+    void aFloodOfChunkExtensionsEndsWithinTheFramingBound() {
+        MediaPeer::Route flood{200, QByteArray(), "image/jpeg"};
+        flood.withoutLength = true;
+        flood.headers = "Transfer-Encoding: chunked\r\n";
+        flood.stream = true;
+        flood.streamUnit = "1;ext=" + QByteArray(4000, 'e') + "\r\nx\r\n";
+        peer.routes[QStringLiteral("/flood")] = flood;
+        peer.streamed.clear();
+        QElapsedTimer clock;
+        clock.start();
+        QString error;
+        QCOMPARE(fetched(peer.url(QStringLiteral("/flood")), PLMediaDownloader::Limits(), 30000, &error),
+                 QByteArray());
+        QVERIFY2(peer.streamed.value(QStringLiteral("/flood")) < peer.endlessLimit / 4,
+                 qPrintable(QString::number(peer.streamed.value(QStringLiteral("/flood")))));
+        QVERIFY2(error.contains(QLatin1String("framing")), qPrintable(error));
+        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // A proxy the host sets for the application carries plain http as a proxy does: an HTTP or caching
+    // proxy gets the request in absolute form, a SOCKS5 proxy the host's name to connect to; every
+    // request names the library.
+    void theHostsProxyCarriesPlainHttp_data() {
+        QTest::addColumn<int>("type");
+        QTest::addRow("caching proxy") << int(QNetworkProxy::HttpCachingProxy);
+        QTest::addRow("HTTP proxy") << int(QNetworkProxy::HttpProxy);
+        QTest::addRow("SOCKS5 proxy") << int(QNetworkProxy::Socks5Proxy);
+    }
+    void theHostsProxyCarriesPlainHttp() {
+        QFETCH(int, type);
+        const bool socks = type == QNetworkProxy::Socks5Proxy;
+        // A name only the proxy knows: Qt never proxies a loopback address.
+        const QString target = QStringLiteral("http://media.test/proxied.jpg");
+        MediaPeer proxy;
+        proxy.routes[target] = {200, picture, "image/jpeg"};
+        SocksPeer socksProxy(peer.port());
+        peer.routes[QStringLiteral("/proxied.jpg")] = {200, picture, "image/jpeg"};
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::ProxyType(type),
+                                                         QStringLiteral("127.0.0.1"),
+                                                         socks ? socksProxy.port() : proxy.port()));
+        const auto restore = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+        QCOMPARE(fetched(target, PLMediaDownloader::Limits()), picture);
+        const QByteArray head = socks ? peer.requestHeads.value(QStringLiteral("/proxied.jpg"))
+                                      : proxy.requestHeads.value(target);
+        const QByteArray requestLine = socks ? QByteArray("GET /proxied.jpg") : "GET " + target.toUtf8();
+        QVERIFY2(head.startsWith(requestLine + " HTTP/1.1\r\n"), head.constData());
+        QVERIFY2(head.contains("\r\nUser-Agent: Pelnix/"), head.constData());
+        if (socks)
+            QCOMPARE(socksProxy.hostsAsked, QStringList{QStringLiteral("media.test")});
+    }
+
+    // No user name or password of an address goes out, on the first hop or on a redirect's.
+    void userInformationIsNeverSent_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addRow("first address") << QString();
+        QTest::addRow("a redirect's") << QStringLiteral("/userinfo/redirect");
+    }
+    void userInformationIsNeverSent() {
+        QFETCH(QString, path);
+        peer.routes[QStringLiteral("/userinfo/pic.jpg")] = {200, picture, "image/jpeg"};
+        const QString withUser =
+            QStringLiteral("http://ann:secret@127.0.0.1:%1/userinfo/pic.jpg").arg(peer.port());
+        peer.routes[QStringLiteral("/userinfo/redirect")].location = withUser;
+        QCOMPARE(fetched(path.isEmpty() ? withUser : peer.url(path), PLMediaDownloader::Limits()), picture);
+        const QByteArray head = peer.requestHeads.value(QStringLiteral("/userinfo/pic.jpg"));
+        QVERIFY2(head.startsWith("GET /userinfo/pic.jpg HTTP/1.1\r\n"), head.constData());
+        QVERIFY2(!head.contains("ann") && !head.contains("secret") && !head.contains("Authorization"),
+                 head.constData());
+    }
+
+    // However it trickles, a download ends at its total time bound.
+    void aDownloadEndsAtItsTotalTimeBound() {
+        PLMediaDownloader::Limits limits;
+        limits.maxTotalMs = 300;
+        QElapsedTimer clock;
+        clock.start();
+        QString error;
+        QCOMPARE(fetched(peer.url(QStringLiteral("/held.jpg?total")), limits, 10000, &error), QByteArray());
+        QVERIFY2(error.contains(QLatin1String("time bound")), qPrintable(error));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // A caching proxy carries plain http only: an https address the host's proxy cannot carry is
+    // refused, never sent round it.
+    void anHttpsAddressNeverGoesRoundTheHostsCachingProxy() {
+        MediaPeer proxy;
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpCachingProxy, QStringLiteral("127.0.0.1"), proxy.port()));
+        const auto restore = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+        QString error;
+        QCOMPARE(
+            fetched(QStringLiteral("https://media.test/pic.jpg"), PLMediaDownloader::Limits(), 10000, &error),
+            QByteArray());
+        QVERIFY2(error.contains(QLatin1String("proxy")), qPrintable(error));
+        QCOMPARE(proxy.totalHits(), 0);
+    }
+
+    // Over TLS the download speaks HTTP/2 where the server offers it: nghttpd speaks nothing else, so
+    // the file arrives only over HTTP/2 chosen by ALPN. Skipped where nghttpd is not installed.
+    void http2IsSpokenWhereTheServerOffersIt() {
+        const QString nghttpd = QStandardPaths::findExecutable(QStringLiteral("nghttpd"));
+        if (nghttpd.isEmpty())
+            QSKIP("nghttpd (nghttp2-server) is not installed");
+        QTemporaryDir folder;
+        const auto [certificate, key] = TlsPeer::material(TlsPeer::Certificate::ForThisHost);
+        const QDir root(folder.path());
+        QVERIFY(root.mkdir(QStringLiteral("htdocs")));
+        for (const auto& [name, bytes] :
+             {std::pair{QStringLiteral("cert.pem"), certificate}, std::pair{QStringLiteral("key.pem"), key},
+              std::pair{QStringLiteral("htdocs/pic.jpg"), picture}}) {
+            QFile file(root.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        }
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QProcess server;
+        server.start(nghttpd, {QStringLiteral("--address=127.0.0.1"),
+                               QStringLiteral("--htdocs=") + root.filePath("htdocs"), QString::number(port),
+                               root.filePath("key.pem"), root.filePath("cert.pem")});
+        const auto stop = qScopeGuard([&server] {
+            server.kill();
+            server.waitForFinished();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [port] {
+                QTcpSocket socket;
+                socket.connectToHost(QHostAddress::LocalHost, port);
+                return socket.waitForConnected(100);
+            }(),
+            10000);
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        const auto restore = qScopeGuard([before] { QSslConfiguration::setDefaultConfiguration(before); });
+        QSslConfiguration trusting = before;
+        trusting.addCaCertificate(TlsPeer::authority());
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        QCOMPARE(
+            fetched(QStringLiteral("https://127.0.0.1:%1/pic.jpg").arg(port), PLMediaDownloader::Limits()),
+            picture);
+    }
+
     // Opened from a message, a picture three redirects away shows in the viewer.
     void aPictureBehindThreeRedirectsOpens() {
         setSandboxing(true);
@@ -1372,8 +1654,10 @@ private:
         downloader.setFilePathURLToBeSaved(target);
         downloader.startDownloading();
     }
-    // What a download of `url` left in its file (empty when it failed), waiting up to `timeoutMs`.
-    QByteArray fetched(const QString& url, const PLMediaDownloader::Limits& limits, int timeoutMs = 10000) {
+    // What a download of `url` left in its file (empty when it failed), waiting up to `timeoutMs`; the
+    // failure's description in `error`.
+    QByteArray fetched(const QString& url, const PLMediaDownloader::Limits& limits, int timeoutMs = 10000,
+                       QString* error = nullptr) {
         NotificationLog log;
         QTemporaryDir folder;
         const QString target = QDir(folder.path()).filePath(QStringLiteral("fetched.jpg"));
@@ -1386,6 +1670,8 @@ private:
         QDeadlineTimer deadline(timeoutMs);
         while (ends() == 0 && !deadline.hasExpired())
             drain(1);
+        if (error && !log.userInfos.isEmpty())
+            *error = log.userInfos.last().value(QLatin1String(PLMediaDownloaderErrorKey)).toString();
         if (ends() != 1 || log.count(PLMediaDownloaderDidFinishDownloadingNotification) != 1)
             return {};
         QFile file(target);
